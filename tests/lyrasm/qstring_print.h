@@ -1,0 +1,10 @@
+// Failed expectations show a QString as its text in quotes.
+#pragma once
+
+#include <QString>
+
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
