@@ -225,10 +225,10 @@ void AppendSectionBlock(QStringList& lines, int index, const Section& s) {
 // ---------------------------------------------------------------------------
 // Reading
 
-// The longest line taken, line feed excluded. The writer's longest line is a
-// voice line: 28 characters, a path of at most kMaxPath bytes and the closing
-// quote. Anything much longer is no line of ours, and reading it whole could
-// fill the memory.
+// The longest line taken, its end (LF or CR LF) excluded. The writer's
+// longest line is a voice line: 28 characters, a path of at most kMaxPath
+// bytes and the closing quote. Anything much longer is no line of ours, and
+// reading it whole could fill the memory.
 constexpr size_t kMaxLine = 8192;
 
 // The lines of a file as the loader takes them, keeping the verdict: every
@@ -247,19 +247,22 @@ class Lines {
             Line.clear();
             return false;
         }
+        // One byte past the limit is kept for the carriage return of a
+        // CR LF end, so that both ends allow the same text; the rest of a
+        // longer line is read and dropped.
         for (; c != EOF && c != '\n'; c = std::getc(File)) {
             if (tooLong) continue;
-            if (static_cast<size_t>(bytes.size()) == kMaxLine)
+            if (static_cast<size_t>(bytes.size()) > kMaxLine)
                 tooLong = true;
             else
                 bytes.append(static_cast<char>(c));
         }
-        if (tooLong) {
+        if (bytes.endsWith('\r')) bytes.chop(1);
+        if (tooLong || static_cast<size_t>(bytes.size()) > kMaxLine) {
             Line.clear();
             Damaged = true;
             return false;
         }
-        if (bytes.endsWith('\r')) bytes.chop(1);
         Line = platform::from_ansi(bytes);
         return true;
     }

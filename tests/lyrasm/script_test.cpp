@@ -342,6 +342,7 @@ TEST_F(Script, SaveLoadSaveGivesTheSameFile) {
     QStringList lines = Lines("a.log");
     for (int i = 0; i < 4; ++i) // the first four lines may hold anything
         lines[i] = "; whatever";
+    lines[1] = ";" + QString(8191, '='); // as long as a line may be
     Write("a.log", lines);
 
     // Loaded over another project, whose files leave the usage meter.
@@ -368,6 +369,12 @@ TEST_F(Script, SaveLoadSaveGivesTheSameFile) {
     Wav("four.wav", 10);
     AddFile("four.wav");
     EXPECT_EQ(form.Files.Items().back().Id, 4);
+
+    // One byte more is past the limit with either line end.
+    a[1] += '=';
+    testsupport::write_file(tmp.file("lf.log"), a.join("\n").toLocal8Bit().toStdString());
+    LoadFrom("lf.log");
+    EXPECT_EQ(Texts(), QStringList({"ERROR: This log file is damage!"}));
 }
 
 TEST_F(Script, DamagedFilesLeaveAnEmptyProject) {
@@ -381,7 +388,7 @@ TEST_F(Script, DamagedFilesLeaveAnEmptyProject) {
     const int sec = 12 + 2 + 1; // the first section line
     const std::pair<int, QString> cases[] = {
         // Past the line limit, in a line the loader otherwise skips.
-        {1, ";" + QString(9000, '=')},
+        {1, ";" + QString(8192, '=')},
         {4, good[4] + " "},
         {4, QChar(0xFEFF) + good[4]}, // a byte-order mark is a character of the line
         {8, ".Global       $RampEn   = \"Maybe\""},
