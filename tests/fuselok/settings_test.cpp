@@ -77,6 +77,10 @@ TEST(Settings, EitherModeFlagOpensTheVerifyMenuWhenItReadsAsANonzeroInteger) {
         {"[System]\nEngMode=-2147483648\n", true},
         {"[System]\nEngMode=2147483648\n", false},
         {"[System]\nEngMode=-2147483649\n", false},
+        // The digits of a hexadecimal one are 32 bits.
+        {"[System]\nEngMode=0xFFFFFFFF\n", true},
+        {"[System]\nEngMode=$100000000\n", false},
+        {"[System]\nEngMode=0xFFFFFFFFF\n", false},
         {"[System]\nEngMode=\n", false},
         {"[System]\nReadMode=1\n[Option]\nEngMode=1\n", false}, // wrong sections
         {"[System]\nEngMode=0\nEngMode=1\n", false},            // the first entry wins

@@ -150,11 +150,52 @@ TEST(CodePage, RefusesNamesItCannotHold) {
     EXPECT_EQ(out, "\xEF\xBB\xBFv.wav");
     QByteArray untouched = "keep";
     EXPECT_FALSE(platform::to_ansi_exact(QString("a") + QChar(0xDC00), untouched));
-    // Bytes that do not decode (Latin-1, a surrogate, a sequence cut short)
-    // come back as themselves or not at all, never as EF BF BD.
-    for (const char* bytes : {"caf\xE9.wav", "\xED\xA0\x80.wav", "cut\xE2\x82.wav"})
-        EXPECT_FALSE(platform::to_ansi_exact(platform::from_ansi(bytes), untouched)) << bytes;
     EXPECT_EQ(untouched, "keep");
+    // Each name holds one sequence at a bound of UTF-8. One that decodes is
+    // taken byte for byte; one that does not comes back as itself as a file
+    // name and is refused for a script, never turned into EF BF BD or into
+    // the character an overlong or out-of-range form would spell.
+    const struct {
+        const char* bytes;
+        bool decodes;
+    } names[] = {
+        {"n\x7F.wav", true},
+        {"n\xC2\x80.wav", true},
+        {"n\xDF\xBF.wav", true},
+        {"n\xE0\xA0\x80.wav", true},
+        {"n\xED\x9F\xBF.wav", true},
+        {"n\xEE\x80\x80.wav", true},
+        {"n\xEF\xBF\xBF.wav", true},
+        {"n\xF0\x90\x80\x80.wav", true},
+        {"n\xF4\x8F\xBF\xBF.wav", true},
+        {"n\x80.wav", false}, // a continuation byte alone
+        {"n\xBF.wav", false},
+        {"n\xC0\x80.wav", false}, // overlong two-byte forms
+        {"n\xC1\xBF.wav", false},
+        {"n\xC2\xC0.wav", false},     // a lead without its continuation
+        {"caf\xE9.wav", false},       // Latin-1
+        {"n\xE0\x80\x80.wav", false}, // overlong three-byte forms
+        {"n\xE0\x9F\xBF.wav", false},
+        {"n\xED\xA0\x80.wav", false}, // surrogates
+        {"n\xED\xBF\xBF.wav", false},
+        {"cut\xE2\x82.wav", false},       // cut short
+        {"n\xF0\x8F\xBF\xBF.wav", false}, // an overlong four-byte form
+        {"n\xF4\x90\x80\x80.wav", false}, // past U+10FFFF
+        {"n\xF5\x80\x80\x80.wav", false},
+        {"n\xF7\xBF\xBF\xBF.wav", false},
+        {"n\xF8\x88\x80\x80\x80.wav", false},
+        {"n\xFE.wav", false},
+        {"n\xFF.wav", false},
+    };
+    const auto hex = [](const QByteArray& bytes) { return bytes.toHex(' ').toStdString(); };
+    for (const auto& name : names) {
+        const QByteArray bytes = name.bytes;
+        const QString text = platform::from_file_name(bytes);
+        EXPECT_EQ(hex(platform::to_file_name(text)), hex(bytes));
+        QByteArray out = "keep";
+        EXPECT_EQ(platform::to_ansi_exact(text, out), name.decodes) << hex(bytes);
+        EXPECT_EQ(hex(out), hex(name.decodes ? bytes : QByteArray("keep")));
+    }
 }
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
