@@ -63,7 +63,7 @@ class ParserSettings {
 
 bool ReadText(const QString& path, std::string& text) {
     struct stat info {};
-    const int fd = platform::open_regular_file(path, &info);
+    const int fd = platform::open_regular_file(platform::to_file_name(path), &info);
     if (fd < 0) return false;
     if (info.st_size > kMaxFile) {
         ::close(fd);

@@ -12,7 +12,9 @@
 class IniFile {
   public:
     // Reads the file at once. A missing or unreadable file, or anything but a
-    // regular file, reads as empty.
+    // regular file, reads as empty. The path goes to the system through
+    // to_file_name, so a folder whose name the code page does not decode (the
+    // program's own) is still that folder.
     explicit IniFile(const QString& path);
 
     QString ReadString(const QString& section, const QString& key, const QString& fallback) const;

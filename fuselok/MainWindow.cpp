@@ -337,10 +337,11 @@ void TForm1::MainMenu_DRAFClick(QObject*) {
 
 void TForm1::MainMenu_Tools_EditorClick(QObject*) {
     // The folder and the path are joined as they stand; the editor takes no
-    // arguments. A failed start shows nothing.
-    const QString target = Folder + EditorPath;
-    if (!platform::fits_code_page(target)) return;
-    platform::shell_open(target);
+    // arguments. A failed start shows nothing. The folder keeps the bytes of
+    // its name; the path from Setup.ini must fit the code page, or it would
+    // start a program of another name.
+    if (!platform::fits_code_page(EditorPath)) return;
+    platform::shell_open(Folder + EditorPath);
 }
 
 void TForm1::MainMenu_WebSiteClick(QObject*) {

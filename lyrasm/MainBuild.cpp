@@ -52,10 +52,11 @@ void RunGenerator(GeneratorRun* run) {
     int32_t exitCode = 0;
     {
         platform::Process generator;
-        QByteArray line;
-        // A command line the code page cannot carry would start the generator
-        // on other files than ours.
-        if (platform::to_ansi_exact(run->CommandLine, line) && generator.Start(line)) {
+        // The generator's folder is the program's own, as from_file_name gave
+        // it, and keeps the bytes of its name. The script and image paths fit
+        // the code page: the script was written under its name, and
+        // ReplaceFile refuses any other.
+        if (generator.Start(platform::to_file_name(run->CommandLine))) {
             if (generator.Wait(run->TimeoutMs) == platform::WaitResult::Failed) {
                 status = kWaitFailed;
             } else if (!generator.ExitCode(exitCode)) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -44,21 +45,25 @@ class SpawnSetup {
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    // 0 or an errno value.
-    int Prepare() {
+    // 0 or an errno value. A child that is waited for gets its standard
+    // streams on /dev/null and a process group of its own; a detached one
+    // keeps the caller's streams and gets a session of its own.
+    int Prepare(bool detached) {
         if (!ok_) return ENOMEM;
         int rc = 0;
-        // The child's standard streams go nowhere: its window is hidden.
-        rc = rc ? rc : posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-        rc = rc ? rc : posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
-        rc = rc ? rc : posix_spawn_file_actions_adddup2(&actions_, 1, 2);
+        if (!detached) {
+            // The child's standard streams go nowhere: its window is hidden.
+            rc = rc ? rc : posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+            rc = rc ? rc : posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
+            rc = rc ? rc : posix_spawn_file_actions_adddup2(&actions_, 1, 2);
+        }
 #if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
         // None of our own descriptors is handed on, whether or not it was
         // opened close-on-exec.
         rc = rc ? rc : posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
 #endif
         // A group of its own, so Stop reaches what the program starts too.
-        rc = rc ? rc : posix_spawnattr_setpgroup(&attr_, 0);
+        if (!detached) rc = rc ? rc : posix_spawnattr_setpgroup(&attr_, 0);
         // Whatever this thread blocks or the program ignores is not the
         // child's business.
         sigset_t none;
@@ -69,9 +74,9 @@ class SpawnSetup {
         for (int sig : {SIGPIPE, SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGCHLD})
             sigaddset(&defaults, sig);
         rc = rc ? rc : posix_spawnattr_setsigdefault(&attr_, &defaults);
-        rc = rc ? rc
-                : posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                                       POSIX_SPAWN_SETSIGDEF);
+        const int flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                          (detached ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP);
+        rc = rc ? rc : posix_spawnattr_setflags(&attr_, static_cast<short>(flags));
         return rc;
     }
 
@@ -172,6 +177,29 @@ QString quote_word(const QString& word) {
     return quoted;
 }
 
+bool start_detached(const QByteArray& program) {
+    if (program.isEmpty()) return false;
+    QByteArray name = program;
+    char* argv[] = {name.data(), nullptr};
+    SpawnSetup setup;
+    if (setup.Prepare(true) != 0) return false;
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], setup.Actions(), setup.Attributes(), argv, environ) != 0)
+        return false;
+    // A thread of its own reaps it, so the caller never waits; when the
+    // caller ends first, the system adopts it and it goes on.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread it is reaped only when the caller ends.
+    }
+    return true;
+}
+
 void set_process_wait_by_polling(bool on) {
     g_wait_by_polling.store(on);
 }
@@ -202,7 +230,7 @@ bool Process::Start(const QByteArray& commandLine) {
     argv.push_back(nullptr);
 
     SpawnSetup setup;
-    if (int rc = setup.Prepare()) {
+    if (int rc = setup.Prepare(false)) {
         error_ = rc;
         return false;
     }

@@ -86,6 +86,13 @@ class Process {
     int error_ = 0;
 };
 
+// Starts the program file `program` (its name as the file system holds it)
+// without arguments, in a session of its own, and lets it go: nobody waits
+// for it or stops it, and it is reaped when it ends, so it never lingers as
+// a zombie. It inherits the caller's environment, folder and standard
+// streams. False when it could not be started.
+bool start_detached(const QByteArray& program);
+
 // Tests: wait by looking at the child's state now and then instead of on a
 // process descriptor, as where the kernel has no pidfd_open. Affects
 // processes started afterwards.

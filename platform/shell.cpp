@@ -1,13 +1,33 @@
 #include "shell.h"
 
+#include "code_page.h"
+#include "process.h"
+
 #include <QDesktopServices>
-#include <QFileInfo>
-#include <QProcess>
 #include <QUrl>
+
+#include <cstdlib>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
+
+// `name` made absolute against the current folder.
+QByteArray absolute(const QByteArray& name) {
+    if (name.startsWith('/')) return name;
+    const std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
+    return here ? QByteArray(here.get()) + '/' + name : name;
+}
+
+// The address of a file for the desktop's opener. Its bytes go into the
+// address percent-encoded, so that a name the code page does not decode
+// reaches the opener as the file system holds it.
+QUrl file_url(const QByteArray& name) {
+    return QUrl::fromEncoded("file://" + name.toPercentEncoding("/"), QUrl::StrictMode);
+}
 
 ShellResponder& responder() {
     static ShellResponder installed;
@@ -26,12 +46,16 @@ bool shell_open(const QString& target) {
     if (target.isEmpty()) return false;
     if (responder()) return responder()(target);
 
-    QFileInfo file(target);
-    if (file.isFile() && file.isExecutable())
-        // No working folder of its own: the program inherits the caller's.
-        return QProcess::startDetached(file.absoluteFilePath(), {});
-    if (file.exists())
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+    // A path goes to the system through to_file_name: a folder whose name the
+    // code page does not decode (the program's own) is still that folder.
+    const QByteArray name = absolute(to_file_name(target));
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0) {
+        if (S_ISREG(info.st_mode) && ::access(name.constData(), X_OK) == 0)
+            // No working folder of its own: the program inherits the caller's.
+            return start_detached(name);
+        return QDesktopServices::openUrl(file_url(name));
+    }
     QUrl url(target);
     if (url.isValid() && !url.scheme().isEmpty()) return QDesktopServices::openUrl(url);
     return false;

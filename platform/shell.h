@@ -10,7 +10,9 @@
 namespace platform {
 
 // Opens `target` with the verb "open"; true when it was handed on. Nothing
-// is waited for.
+// is waited for. A path goes to the system through to_file_name, so a caller
+// joining a folder from from_file_name to a name must first see that the
+// name fits the code page.
 bool shell_open(const QString& target);
 
 // Receives the targets instead of the desktop (tests); an empty one restores

@@ -3,6 +3,7 @@
 // About menus, and the form's geometry.
 #include "Main.h"
 
+#include "code_page.h"
 #include "file_dialog.h"
 #include "message_box.h"
 #include "shell.h"
@@ -249,6 +250,47 @@ TEST_F(Window, ToolsEditorStartsTheEditorBesideTheProgram) {
     const DesktopOpener desktop;
     form->MainMenu_Tools_Editor->trigger();
     EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(Folder() + "ed")});
+}
+
+TEST_F(Window, AProgramFolderWhoseNameDoesNotDecodeKeepsItsOwnFiles) {
+    // The program's folder is named in Latin-1; beside it lies the folder of
+    // the name that the toolkit would decode it to, with settings and an
+    // editor of its own.
+    const std::string own = dir.file("prog\xE9"), twin = dir.file("prog\xEF\xBF\xBD");
+    for (const std::string& folder : {own, twin}) {
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        testsupport::write_file(folder + "/ed", "#!/bin/sh\n: > \"$(dirname \"$0\")/started\"\n");
+        ::chmod((folder + "/ed").c_str(), 0755);
+    }
+    testsupport::write_file(own + "/Setup.ini",
+                            "[System]\nEngMode=1\nVersion=own\n[Path]\nEditor=ed\n");
+    testsupport::write_file(twin + "/Setup.ini", "[System]\nVersion=twin\n[Path]\nEditor=ed\n");
+
+    TForm1 form(platform::from_file_name(QByteArray::fromStdString(own + "/")));
+    EXPECT_TRUE(form.MainMenu_DMV->menuAction()->isEnabled());
+    EXPECT_EQ(form.MainMenu_SwVer->text(), "Software Version:own");
+    form.MainMenu_Tools_Editor->trigger();
+    QDeadlineTimer deadline(10000);
+    while (!testsupport::file_exists(own + "/started") && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_TRUE(testsupport::file_exists(own + "/started"));
+    EXPECT_FALSE(testsupport::file_exists(twin + "/started"));
+    // The web page reaches the desktop under the bytes of its name.
+    const DesktopOpener desktop;
+    ::mkdir((own + "/doc").c_str(), 0755);
+    testsupport::write_file(own + "/doc/fuselok.html", "");
+    form.MainMenu_WebSite->trigger();
+    EXPECT_EQ(desktop.opened,
+              QList<QUrl>{QUrl::fromEncoded(QByteArray::fromStdString("file://" + dir.path()) +
+                                            "/prog%E9/doc/fuselok.html")});
+
+    // A path in Setup.ini must fit the code page: "ed" and E9 in Latin-1
+    // would otherwise start a program of another name.
+    platform::RecordedShell shell;
+    testsupport::write_file(own + "/Setup.ini", "[Path]\nEditor=ed\xE9\n");
+    TForm1 other(platform::from_file_name(QByteArray::fromStdString(own + "/")));
+    other.MainMenu_Tools_Editor->trigger();
+    EXPECT_TRUE(shell.Opened().empty());
 }
 
 TEST_F(Window, TheTabSheetHoldsItsComponentsAndTheDisplayClearsTheTab) {

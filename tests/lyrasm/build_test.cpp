@@ -4,6 +4,7 @@
 #include "Main.h"
 #include "StatusPanels.h"
 
+#include "code_page.h"
 #include "file_dialog.h"
 #include "message_box.h"
 #include "process.h"
@@ -315,4 +316,21 @@ TEST_F(Build, PathsReachTheGeneratorWhole) {
     EXPECT_EQ(testsupport::read_file(args),
               odd + "\n" + tmp.file("my \"best\" project.v1.data") + "\n");
     EXPECT_TRUE(file_exists(odd));
+}
+
+TEST_F(Build, RunsTheGeneratorOfItsOwnFolderWhoseNameDoesNotDecode) {
+    // The program's folder is named in Latin-1; beside it lies the folder of
+    // the name that the toolkit would decode it to.
+    for (const auto& [folder, body] : {std::pair{"prog\xE9", "echo own > \"$2\""},
+                                       std::pair{"prog\xEF\xBF\xBD", "echo twin > \"$2\""}}) {
+        const std::string bin = tmp.file(folder) + "/bin";
+        std::filesystem::create_directories(bin);
+        testsupport::write_file(bin + "/tessor", std::string("#!/bin/sh\n") + body + "\n");
+        ASSERT_EQ(chmod((bin + "/tessor").c_str(), 0755), 0);
+    }
+    form.GeneratorFolder =
+        platform::from_file_name(QByteArray::fromStdString(tmp.file("prog\xE9")));
+    RunBuild(script);
+    ASSERT_EQ(Texts(), QStringList({"Success!"}));
+    EXPECT_EQ(testsupport::read_file(image), "own\n");
 }

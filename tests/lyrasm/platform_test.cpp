@@ -7,6 +7,8 @@
 #include "message_box.h"
 #include "program_folder.h"
 
+#include "test_support.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,7 +20,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 TEST(FileDialog, TranslatesFiltersAndAddsTheDefaultExtension) {
     EXPECT_EQ(platform::qt_name_filters("KelvxxM Log File (*.log)|*.log"),
@@ -200,6 +207,28 @@ TEST(CodePage, RefusesNamesItCannotHold) {
 
 TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
     const QString folder = platform::program_folder();
+    // Run again from another folder (below), this program tells its folder
+    // through the file that the variable names.
+    if (const char* out = std::getenv("PROGRAM_FOLDER_TO")) {
+        testsupport::write_file(out, platform::to_file_name(folder).toStdString());
+        return;
+    }
     EXPECT_TRUE(folder.endsWith('/'));
     EXPECT_EQ(folder, QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath() + "/");
+
+    // A folder named in Latin-1 is that folder, byte for byte, and not the
+    // one of the name the toolkit would decode it to.
+    testsupport::TempDir dir;
+    const std::string own = dir.file("prog\xE9");
+    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.file("prog\xEF\xBF\xBD").c_str(), 0755), 0);
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    if (::link(self.c_str(), (own + "/tests").c_str()) != 0)
+        std::filesystem::copy_file(self, own + "/tests");
+    const std::string told = dir.file("told");
+    const auto run =
+        testsupport::run_program({"/usr/bin/env", "PROGRAM_FOLDER_TO=" + told, own + "/tests",
+                                  "--gtest_filter=ProgramFolder.IsTheFolderOfTheRunningProgram"});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(testsupport::read_file(told), own + "/");
 }
