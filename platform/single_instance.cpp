@@ -3,7 +3,6 @@
 #include "code_page.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdlib>
@@ -14,16 +13,17 @@
 
 namespace platform {
 
-QString runtime_folder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
-        QString folder = QString::fromLocal8Bit(runtime);
-        if (QFileInfo(folder).isDir()) return QDir::cleanPath(folder);
-    }
-    return QDir::cleanPath(QDir::tempPath());
-}
-
 namespace {
+
+// The folder that the environment variable `variable` names, when that is an
+// absolute path to a folder, taken as the file system holds its name; empty
+// otherwise.
+QString folder_from_environment(const char* variable) {
+    const char* value = std::getenv(variable);
+    struct stat info {};
+    if (!value || value[0] != '/' || ::stat(value, &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    return QDir::cleanPath(from_file_name(value));
+}
 
 // The user's own name for the lock "name". The user id in it keeps users
 // apart in a shared folder (the temporary folder), and keeps a lock file that
@@ -36,10 +36,17 @@ QString lock_file_name(const QString& name) {
 
 } // namespace
 
+QString runtime_folder() {
+    QString folder = folder_from_environment("XDG_RUNTIME_DIR");
+    if (folder.isEmpty()) folder = folder_from_environment("TMPDIR");
+    return folder.isEmpty() ? QStringLiteral("/tmp") : folder;
+}
+
 SingleInstance::SingleInstance(const QString& name, const QString& folder)
     : path_(folder + QLatin1Char('/') + lock_file_name(name)) {
-    QByteArray file;
-    if (!to_ansi_exact(path_, file)) return;
+    // The folder keeps the bytes of its name, however the code page decodes
+    // them: the lock is in that folder and in no other.
+    const QByteArray file = to_file_name(path_);
 
     // The descriptor must not reach the programs this one starts (the editor
     // from the Tools menu): a child holding it would keep the lock after we

@@ -11,7 +11,9 @@
 namespace platform {
 
 // The user's runtime folder ($XDG_RUNTIME_DIR); the system's temporary folder
-// where that is not set. Never ends in '/'.
+// ($TMPDIR, or /tmp) where that names no folder. Never ends in '/'. Its name
+// is as from_file_name gives it, and the lock's path goes back to the system
+// through to_file_name.
 QString runtime_folder();
 
 class SingleInstance {

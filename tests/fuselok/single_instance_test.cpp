@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,4 +149,24 @@ TEST(SingleInstance, AStartedProgramDoesNotKeepTheLock) {
     EXPECT_TRUE(next.Owned());
     ::kill(editor, SIGKILL);
     ::waitpid(editor, nullptr, 0);
+}
+
+TEST(SingleInstance, TheLockIsInTheRuntimeFolderByteForByte) {
+    // The runtime folder is named in Latin-1; beside it lies the folder of
+    // the name that the toolkit would decode it to.
+    testsupport::TempDir dir;
+    const std::string own = dir.file("run\xE9"), twin = dir.file("run\xEF\xBF\xBD");
+    for (const std::string& folder : {own, twin})
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> before =
+        runtime ? std::optional<std::string>(runtime) : std::nullopt;
+    ::setenv("XDG_RUNTIME_DIR", own.c_str(), 1);
+    EXPECT_TRUE(platform::SingleInstance("Kelv44W").Owned());
+    if (before)
+        ::setenv("XDG_RUNTIME_DIR", before->c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(testsupport::file_exists(own + "/" + LockFile("Kelv44W")));
+    EXPECT_FALSE(testsupport::file_exists(twin + "/" + LockFile("Kelv44W")));
 }
