@@ -5,6 +5,7 @@
 #include "code_page.h"
 #include "event_guard.h"
 #include "io_error.h"
+#include "program_folder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -175,8 +176,8 @@ FolderList::FolderList(QWidget* parent, platform::EventGuard* guard)
 }
 
 void FolderList::SetDirectory(const QString& path) {
-    const QString folder =
-        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : JoinPath(CurrentFolder(), path));
+    const QString folder = QDir::cleanPath(
+        QDir::isAbsolutePath(path) ? path : JoinPath(platform::current_folder(), path));
     if (!CanListFolder(folder)) throw platform::io_error(platform::kIoAccessDenied);
     if (!Current.isEmpty() && Current != folder) Watcher->removePath(Current);
     Current = folder;

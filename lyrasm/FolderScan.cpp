@@ -5,7 +5,6 @@
 #include <QCollator>
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 #include <dirent.h>
@@ -60,10 +59,4 @@ FolderContent ReadFolder(const QString& folder) {
 
 QString JoinPath(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
-QString CurrentFolder() {
-    char buffer[PATH_MAX];
-    if (!::getcwd(buffer, sizeof buffer)) return QString();
-    return platform::from_file_name(buffer);
 }

@@ -22,6 +22,3 @@ FolderContent ReadFolder(const QString& folder);
 
 // `folder` joined with `name` by one slash.
 QString JoinPath(const QString& folder, const QString& name);
-
-// The process's current folder; empty when it cannot be told.
-QString CurrentFolder();

@@ -191,7 +191,7 @@ void TForm1::CreateFileBrowser(QWidget* client) {
     // The browser opens where the program was started; a folder that cannot
     // be listed leaves it at the root of its volume.
     try {
-        FileSel_Dir->SetDirectory(CurrentFolder());
+        FileSel_Dir->SetDirectory(platform::current_folder());
     } catch (const std::exception&) {
         try {
             FileSel_Dir->SetDirectory(QStringLiteral("/"));

@@ -42,4 +42,10 @@ QString program_folder() {
     return from_file_name(slash >= 0 ? file.left(slash + 1) : QByteArray("./"));
 }
 
+QString current_folder() {
+    char buffer[PATH_MAX];
+    if (!::getcwd(buffer, sizeof buffer)) return QString();
+    return from_file_name(buffer);
+}
+
 } // namespace platform
