@@ -1,5 +1,8 @@
 #include "file_dialog.h"
 
+#include "code_page.h"
+#include "program_folder.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +14,18 @@ namespace {
 FileDialogResponder& responder() {
     static FileDialogResponder installed;
     return installed;
+}
+
+// The folder the dialog can open in for `folder`: the dialog decodes names
+// as the toolkit does, which turns a name the code page does not decode into
+// another folder's name, where it would list and save. Such a folder gives
+// way to the nearest folder above it that the dialog can hold.
+QString shown_folder(QString folder) {
+    while (!folder.isEmpty() && !fits_code_page(folder)) {
+        const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'), -2);
+        folder = slash > 0 ? folder.left(slash) : slash == 0 ? QStringLiteral("/") : QString();
+    }
+    return folder;
 }
 
 } // namespace
@@ -64,8 +79,12 @@ bool FileDialog::Execute(QWidget* owner) {
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
         if (!Filter.isEmpty()) dialog.setNameFilters(qt_name_filters(Filter));
         QString folder = InitialDir;
-        if (folder.isEmpty() && !FileName.isEmpty()) folder = QFileInfo(FileName).absolutePath();
-        dialog.setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
+        if (folder.isEmpty() && !FileName.isEmpty())
+            folder = QFileInfo(QDir::isAbsolutePath(FileName)
+                                   ? FileName
+                                   : current_folder() + QLatin1Char('/') + FileName)
+                         .absolutePath();
+        dialog.setDirectory(shown_folder(folder.isEmpty() ? current_folder() : folder));
         if (!FileName.isEmpty()) dialog.selectFile(QFileInfo(FileName).fileName());
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = dialog.selectedFiles().front();

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QMessageBox>
@@ -147,6 +148,28 @@ TEST(EventGuard, HandsEveryEscapingExceptionToTheHandler) {
 
     guard.OnException = nullptr;
     guard.Run(nullptr, [] { throw 1; }); // nobody listening: dropped
+}
+
+TEST(FileDialog, OpensInAFolderItCanShow) {
+    // The current folder is named in Latin-1; beside it lies the folder of
+    // the name that the toolkit would decode it to.
+    testsupport::TempDir dir;
+    const std::string own = dir.file("prog\xE9");
+    for (const std::string& folder : {own, dir.file("prog\xEF\xBF\xBD")})
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const QByteArray before = platform::to_file_name(platform::current_folder());
+    ASSERT_EQ(::chdir(own.c_str()), 0);
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shown = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    platform::FileDialog save(platform::FileDialogKind::Save);
+    EXPECT_FALSE(save.Execute());
+    ASSERT_EQ(::chdir(before.constData()), 0);
+    EXPECT_EQ(shown, QString::fromStdString(dir.path()));
 }
 
 TEST(CodePage, RefusesNamesItCannotHold) {
