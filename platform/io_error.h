@@ -1,6 +1,7 @@
 // The error a failed file-system operation raises inside an event handler.
-// It carries the operating system's error number of the failure, which is
-// what the windows' exception handlers look at; its message is "I/O error N".
+// It carries one of the fixed codes below, not the operating system's error
+// number of the failure: the code is what the windows' exception handlers
+// look at, and the message is "I/O error N" with that code.
 #pragma once
 
 #include <stdexcept>
@@ -8,7 +9,7 @@
 
 namespace platform {
 
-// Error numbers the windows raise themselves.
+// The codes the windows raise.
 inline constexpr int kIoAccessDenied = 5; // a folder that cannot be listed
 inline constexpr int kIoNotReady = 21;    // a volume without a readable medium
 
