@@ -76,9 +76,10 @@ class ImageFile {
 class TForm1 : public QMainWindow {
   public:
     // `Folder` is the program's folder, ending in '/', as from_file_name gives
-    // it: Setup.ini is read from it and the sound editor is found in it. `ConnectWriter` is the start-up
-    // search for the writer; it shows its outcome through ShowWriterState.
-    // Without it the window starts disconnected.
+    // it: Setup.ini is read from it and the sound editor is found in it.
+    // `ConnectWriter` is the start-up search for the writer; it shows its
+    // outcome through ShowWriterState. Without it the window starts
+    // disconnected.
     explicit TForm1(const QString& Folder, std::function<void(TForm1&)> ConnectWriter = {},
                     QWidget* parent = nullptr);
     explicit TForm1(QWidget* parent = nullptr);
