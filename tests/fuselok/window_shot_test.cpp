@@ -1,6 +1,7 @@
 // Pictures of the writer window, rendered offscreen into the build folder,
-// for a person to look at; each checks what a person would look for in it:
-// every caption whole and every menu item shown.
+// for a person to look at. Each is checked by window_captions: the captions
+// of the labels, buttons, line edits, tab and menu bar by their layout, and
+// every menu item shown (the progress bar shows no text of its own).
 #include "Main.h"
 #include "WriterConnection.h"
 #include "WriterStandIn.h"

@@ -1,6 +1,8 @@
 // Pictures of the window, rendered offscreen into the build folder, for a
-// person to look at; each checks what a person would look for in it: every
-// caption whole and every menu item shown.
+// person to look at. Each is checked by window_captions: the menu bar's
+// captions and the list headers by their layout; the drive box, the cells
+// of the folder, file and three report lists, and the status bar's panels
+// by their pixels; and every menu item shown.
 #include "FileBrowser.h"
 #include "Main.h"
 #include "ReportList.h"
@@ -26,13 +28,16 @@ QString ShotPath(const char* name) {
     return QStringLiteral(LYRASM_SHOT_DIR "/") + QLatin1String(name);
 }
 
-// The status bar paints its panels' texts itself, each in its text area.
+// The status bar paints its panels' texts itself; the check takes each out
+// of the bar's picture to find its pixels.
 std::string CutCaptions(TForm1& form) {
+    StatusPanels* bar = form.StatusBar;
     QList<testsupport::PaintedText> panels;
-    for (int i = 0; i < form.StatusBar->PanelCount(); ++i)
-        panels << testsupport::PaintedText{form.StatusBar, form.StatusBar->PanelText(i),
-                                           form.StatusBar->PanelTextRect(i),
-                                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine};
+    for (int i = 0; i < bar->PanelCount(); ++i)
+        panels << testsupport::PaintedText{bar, bar->PanelText(i),
+                                           [bar, i, text = bar->PanelText(i)](bool shown) {
+                                               bar->SetPanelText(i, shown ? text : QString());
+                                           }};
     return testsupport::cut_captions(form, panels);
 }
 
@@ -69,7 +74,12 @@ TEST(WindowPicture, RendersFilledListsAndMenusToPng) {
         testsupport::window_sheet(form, {form.Menu_Device, form.Menu_Mode, form.PM_SectionEdit,
                                          form.PM_GroupEdit, form.About1});
     ASSERT_TRUE(sheet.save(ShotPath("lyrasm-filled.png")));
-    EXPECT_EQ(CutCaptions(form), "");
+    // The long name is wider than its column, which shows it cut short with
+    // "…"; nothing else is cut.
+    const std::string cuts = CutCaptions(form);
+    EXPECT_EQ(cuts.substr(0, cuts.find(": ")), R"(List_File "a much longer voice name.wav")")
+        << cuts;
+    EXPECT_EQ(cuts.find('\n'), std::string::npos) << cuts;
     ASSERT_TRUE(form.windowIcon().pixmap(64).save(ShotPath("lyrasm-icon.png")));
 }
 
