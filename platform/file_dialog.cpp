@@ -80,10 +80,7 @@ bool FileDialog::Execute(QWidget* owner) {
         if (!Filter.isEmpty()) dialog.setNameFilters(qt_name_filters(Filter));
         QString folder = InitialDir;
         if (folder.isEmpty() && !FileName.isEmpty())
-            folder = QFileInfo(QDir::isAbsolutePath(FileName)
-                                   ? FileName
-                                   : current_folder() + QLatin1Char('/') + FileName)
-                         .absolutePath();
+            folder = QFileInfo(QDir(current_folder()).absoluteFilePath(FileName)).absolutePath();
         dialog.setDirectory(shown_folder(folder.isEmpty() ? current_folder() : folder));
         if (!FileName.isEmpty()) dialog.selectFile(QFileInfo(FileName).fileName());
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

@@ -2,12 +2,11 @@
 
 #include "code_page.h"
 #include "process.h"
+#include "program_folder.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
-#include <cstdlib>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,8 +17,8 @@ namespace {
 // `name` made absolute against the current folder.
 QByteArray absolute(const QByteArray& name) {
     if (name.startsWith('/')) return name;
-    const std::unique_ptr<char, decltype(&std::free)> here(::getcwd(nullptr, 0), &std::free);
-    return here ? QByteArray(here.get()) + '/' + name : name;
+    const QString here = current_folder();
+    return here.isEmpty() ? name : to_file_name(here) + '/' + name;
 }
 
 // The address of a file for the desktop's opener. Its bytes go into the
