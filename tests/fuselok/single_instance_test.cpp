@@ -13,7 +13,6 @@
 #include <optional>
 #include <spawn.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,12 +151,8 @@ TEST(SingleInstance, AStartedProgramDoesNotKeepTheLock) {
 }
 
 TEST(SingleInstance, TheLockIsInTheRuntimeFolderByteForByte) {
-    // The runtime folder is named in Latin-1; beside it lies the folder of
-    // the name that the toolkit would decode it to.
     testsupport::TempDir dir;
-    const std::string own = dir.file("run\xE9"), twin = dir.file("run\xEF\xBF\xBD");
-    for (const std::string& folder : {own, twin})
-        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const auto [own, twin] = testsupport::make_undecodable_folder(dir, "run");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> before =
         runtime ? std::optional<std::string>(runtime) : std::nullopt;

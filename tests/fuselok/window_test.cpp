@@ -253,12 +253,9 @@ TEST_F(Window, ToolsEditorStartsTheEditorBesideTheProgram) {
 }
 
 TEST_F(Window, AProgramFolderWhoseNameDoesNotDecodeKeepsItsOwnFiles) {
-    // The program's folder is named in Latin-1; beside it lies the folder of
-    // the name that the toolkit would decode it to, with settings and an
-    // editor of its own.
-    const std::string own = dir.file("prog\xE9"), twin = dir.file("prog\xEF\xBF\xBD");
+    // Each folder has settings and an editor of its own.
+    const auto [own, twin] = testsupport::make_undecodable_folder(dir, "prog");
     for (const std::string& folder : {own, twin}) {
-        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
         testsupport::write_file(folder + "/ed", "#!/bin/sh\n: > \"$(dirname \"$0\")/started\"\n");
         ::chmod((folder + "/ed").c_str(), 0755);
     }

@@ -319,17 +319,15 @@ TEST_F(Build, PathsReachTheGeneratorWhole) {
 }
 
 TEST_F(Build, RunsTheGeneratorOfItsOwnFolderWhoseNameDoesNotDecode) {
-    // The program's folder is named in Latin-1; beside it lies the folder of
-    // the name that the toolkit would decode it to.
-    for (const auto& [folder, body] : {std::pair{"prog\xE9", "echo own > \"$2\""},
-                                       std::pair{"prog\xEF\xBF\xBD", "echo twin > \"$2\""}}) {
-        const std::string bin = tmp.file(folder) + "/bin";
+    const auto [own, twin] = testsupport::make_undecodable_folder(tmp, "prog");
+    for (const auto& [folder, body] :
+         {std::pair{own, "echo own > \"$2\""}, std::pair{twin, "echo twin > \"$2\""}}) {
+        const std::string bin = folder + "/bin";
         std::filesystem::create_directories(bin);
         testsupport::write_file(bin + "/tessor", std::string("#!/bin/sh\n") + body + "\n");
         ASSERT_EQ(chmod((bin + "/tessor").c_str(), 0755), 0);
     }
-    form.GeneratorFolder =
-        platform::from_file_name(QByteArray::fromStdString(tmp.file("prog\xE9")));
+    form.GeneratorFolder = platform::from_file_name(QByteArray::fromStdString(own));
     RunBuild(script);
     ASSERT_EQ(Texts(), QStringList({"Success!"}));
     EXPECT_EQ(testsupport::read_file(image), "own\n");

@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(FileDialog, TranslatesFiltersAndAddsTheDefaultExtension) {
@@ -151,12 +150,8 @@ TEST(EventGuard, HandsEveryEscapingExceptionToTheHandler) {
 }
 
 TEST(FileDialog, OpensInAFolderItCanShow) {
-    // The current folder is named in Latin-1; beside it lies the folder of
-    // the name that the toolkit would decode it to.
     testsupport::TempDir dir;
-    const std::string own = dir.file("prog\xE9");
-    for (const std::string& folder : {own, dir.file("prog\xEF\xBF\xBD")})
-        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string own = testsupport::make_undecodable_folder(dir, "prog").own;
     const QByteArray before = platform::to_file_name(platform::current_folder());
     ASSERT_EQ(::chdir(own.c_str()), 0);
     QString shown;
@@ -239,12 +234,9 @@ TEST(ProgramFolder, IsTheFolderOfTheRunningProgram) {
     EXPECT_TRUE(folder.endsWith('/'));
     EXPECT_EQ(folder, QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath() + "/");
 
-    // A folder named in Latin-1 is that folder, byte for byte, and not the
-    // one of the name the toolkit would decode it to.
+    // A folder whose name does not decode is that folder, byte for byte.
     testsupport::TempDir dir;
-    const std::string own = dir.file("prog\xE9");
-    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir(dir.file("prog\xEF\xBF\xBD").c_str(), 0755), 0);
+    const std::string own = testsupport::make_undecodable_folder(dir, "prog").own;
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     if (::link(self.c_str(), (own + "/tests").c_str()) != 0)
         std::filesystem::copy_file(self, own + "/tests");

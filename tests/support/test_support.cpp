@@ -26,6 +26,13 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+UndecodableFolder make_undecodable_folder(const TempDir& dir, const std::string& stem) {
+    UndecodableFolder folder{dir.file(stem + "\xE9"), dir.file(stem + "\xEF\xBF\xBD")};
+    std::filesystem::create_directory(folder.own);
+    std::filesystem::create_directory(folder.twin);
+    return folder;
+}
+
 void write_file(const std::string& path, std::string_view content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;

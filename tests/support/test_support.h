@@ -24,6 +24,14 @@ class TempDir {
     std::string path_;
 };
 
+// A folder whose name does not decode: `stem` and the byte E9 (Latin-1), in
+// `dir`. Beside it lies its twin, `stem` and EF BF BD: the name the toolkit
+// would decode it to, where a lossy conversion would lead. Both are made.
+struct UndecodableFolder {
+    std::string own, twin;
+};
+UndecodableFolder make_undecodable_folder(const TempDir& dir, const std::string& stem);
+
 void write_file(const std::string& path, std::string_view content);
 std::string read_file(const std::string& path);
 bool file_exists(const std::string& path);
